@@ -20,6 +20,7 @@ constexpr BrowserHostMember NavigateToString{"NavigateToString", Call, 1};
 constexpr BrowserHostMember NavigateToFile{"NavigateToFile", Call, 1};
 // The function name and up to fifteen arguments.
 constexpr BrowserHostMember RunJs{"RunJs", Call, 16};
+constexpr BrowserHostMember RunJsAsync{"RunJsAsync", Call, 16};
 constexpr BrowserHostMember CapturePreview{"CapturePreview", Call, 2};
 constexpr BrowserHostMember CapturePreviewToClipBoard{"CapturePreviewToClipBoard", Call, 0};
 constexpr BrowserHostMember ShowPrintDialog{"ShowPrintDialog", Call, 0};
@@ -51,18 +52,25 @@ BrowserHostProxy::~BrowserHostProxy() {
 }
 
 QList<BrowserHostMember> BrowserHostProxy::membersUsed() {
-    return {member::IsWebViewInit,
-            member::InitTimeOut,
-            member::DocumentTitle,
-            member::HomeURL,
-            member::UseEdgeFixedVersion,
-            member::InitEx,
-            member::NavigateToString,
-            member::NavigateToFile,
-            member::RunJs,
-            member::CapturePreview,
-            member::CapturePreviewToClipBoard,
-            member::ShowPrintDialog};
+    return {
+        member::IsWebViewInit,    member::InitTimeOut,         member::DocumentTitle,
+        member::HomeURL,          member::UseEdgeFixedVersion, member::InitEx,
+        member::NavigateToString, member::NavigateToFile,      member::RunJs,
+        member::RunJsAsync,       member::CapturePreview,      member::CapturePreviewToClipBoard,
+        member::ShowPrintDialog};
+}
+
+PropertyBag BrowserHostProxy::designProperties() {
+    PropertyBag design;
+    design.write(QStringLiteral("search_url"), text({}));
+    design.write(QStringLiteral("isscriptenabled"), Variant(false));
+    design.write(QStringLiteral("useedgefixedversion"), Variant(true));
+    design.write(QStringLiteral("backcolor"), Variant(std::int32_t(0)));
+    design.write(QStringLiteral("allowinteractivecontentlocally"), Variant(true));
+    // A page that fails to load (a file the engine will not show) must not
+    // send the local file's address to a search engine, as an address bar would.
+    design.write(QStringLiteral("searchauto"), Variant(false));
+    return design;
 }
 
 Variant BrowserHostProxy::invoke(const BrowserHostMember& member, QList<Variant> args) const {
@@ -105,6 +113,11 @@ void BrowserHostProxy::navigateToFile(const QString& path) {
 Variant BrowserHostProxy::runJs(const QString& function, QList<Variant> args) {
     args.prepend(text(function));
     return invoke(member::RunJs, std::move(args));
+}
+
+void BrowserHostProxy::runJsAsync(const QString& function, QList<Variant> args) {
+    args.prepend(text(function));
+    invoke(member::RunJsAsync, std::move(args));
 }
 
 bool BrowserHostProxy::capturePreview(const QString& path, int format) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/automation/ControlSite.h"
 #include "platform/automation/Dispatch.h"
 
 #include <QList>
@@ -34,6 +35,8 @@ public:
 
     // Every member the methods below call.
     static QList<BrowserHostMember> membersUsed();
+    // The properties each of the viewer's hosts is loaded with, as a form saves them.
+    static PropertyBag designProperties();
 
     const QString& name() const { return m_name; }
     QWidget* widget() const { return m_widget; }
@@ -50,6 +53,8 @@ public:
     void navigateToFile(const QString& path);
     // Calls a page function with its arguments.
     Variant runJs(const QString& function, QList<Variant> args = {});
+    // Starts a page function without waiting for it to end.
+    void runJsAsync(const QString& function, QList<Variant> args);
     // Saves the visible page as a picture: format 0 PNG, 1 JPEG.
     bool capturePreview(const QString& path, int format);
     // Copies a picture of the visible page to the clipboard.

@@ -92,13 +92,7 @@ KestDicomViewAX::KestDicomViewAX(BrowserHostFactory browserHostFactory)
         DispatchPtr object = m_factory();
         Control* control = object->control();
         control->setControlSite(this);
-        PropertyBag design;
-        design.write(QStringLiteral("search_url"), text({}));
-        design.write(QStringLiteral("isscriptenabled"), flag(false));
-        design.write(QStringLiteral("useedgefixedversion"), flag(true));
-        design.write(QStringLiteral("backcolor"), Variant(std::int32_t(0)));
-        design.write(QStringLiteral("allowinteractivecontentlocally"), flag(true));
-        control->load(design);
+        control->load(BrowserHostProxy::designProperties());
         return std::make_unique<BrowserHostProxy>(
             QLatin1String(name), std::move(object), parent,
             [this](BrowserHostProxy& host, const QString& event, QList<Variant>& args) {
