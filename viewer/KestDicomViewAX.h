@@ -115,6 +115,8 @@ private:
     void startHost(BrowserHostProxy& host);
     bool waitForHosts(std::initializer_list<BrowserHostProxy*> hosts);
     void preparePages(const QString& language);
+    void showInImagePage(const QString& workingCopyName, const QString& pageKey);
+    void forgetShownImage();
     QString languageCode() const;
     QString localeIni() const;
     void showWait(bool visible);
@@ -224,6 +226,10 @@ private:
     bool m_awaitingPage = false;
     // The image browser is on its way to the placeholder after its renderer ended.
     bool m_placeholderAfterCrash = false;
+    // What the image page was filled for (language, locale file, folder), and
+    // the same once it shows an image: a page that does takes the next file in place.
+    QString m_imagePageKey;
+    QString m_reusablePageKey;
     QString m_documentPath;
     VBool m_displayDicomTags = VFalse;
     // While a load runs, each browser keeps the previous document until the

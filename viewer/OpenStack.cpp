@@ -62,7 +62,7 @@ std::optional<qsizetype> OpenStack::fileOf(const QString& path) const {
     return std::nullopt;
 }
 
-QString OpenStack::pageScript(qint64 cacheBytes) const {
+QString OpenStack::pageJson(qint64 cacheBytes) const {
     QJsonArray files;
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         const File& file = m_files[i];
@@ -80,5 +80,9 @@ QString OpenStack::pageScript(qint64 cacheBytes) const {
     // can take them for the end of a line.
     json.replace(QChar(0x2028), QStringLiteral("\\u2028"))
         .replace(QChar(0x2029), QStringLiteral("\\u2029"));
-    return QStringLiteral("window.dicomStack = ") + json + QStringLiteral(";\r\n");
+    return json;
+}
+
+QString OpenStack::pageScript(qint64 cacheBytes) const {
+    return QStringLiteral("window.dicomStack = ") + pageJson(cacheBytes) + QStringLiteral(";\r\n");
 }

@@ -43,8 +43,10 @@ public:
     // The file of the stack that is the same file as path (a link to it included).
     std::optional<qsizetype> fileOf(const QString& path) const;
 
-    // The script that hands the stack to the page: window.dicomStack, whose
-    // current file is read as the page's working copy (url null).
+    // The stack as the page reads it, whose current file is read as the
+    // page's working copy (url null), as JSON text.
+    QString pageJson(qint64 cacheBytes) const;
+    // The script that hands the stack to the page: window.dicomStack.
     QString pageScript(qint64 cacheBytes) const;
 
 private:

@@ -176,15 +176,27 @@ QString dicomdirPage(QString templateText, const QString& folder, const QString&
         .replace(QStringLiteral("###DICOMDIR###"), htmlText(folder));
 }
 
-QString fileListScript(const QString& workingCopyName) {
-    // The name is written as a script string literal: quotes, backslashes and
-    // line breaks in a file name must not end it and run as script.
-    const QByteArray array =
-        QJsonDocument(QJsonArray{workingCopyName}).toJson(QJsonDocument::Compact);
+namespace {
+
+// The name as a script string literal: quotes, backslashes and line breaks in
+// a file name must not end it and run as script.
+QString stringLiteral(const QString& name) {
+    const QByteArray array = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
     QString literal = QString::fromUtf8(array.mid(1, array.size() - 2));
     literal.replace(QChar(0x2028), QStringLiteral("\\u2028"))
         .replace(QChar(0x2029), QStringLiteral("\\u2029"));
-    return QStringLiteral("window.dicomFileList = [\r\n") + literal + QStringLiteral("\r\n];\r\n");
+    return literal;
+}
+
+} // namespace
+
+QString fileListScript(const QString& workingCopyName) {
+    return QStringLiteral("window.dicomFileList = [\r\n") + stringLiteral(workingCopyName) +
+           QStringLiteral("\r\n];\r\n");
+}
+
+QString fileListJson(const QString& workingCopyName) {
+    return QLatin1Char('[') + stringLiteral(workingCopyName) + QLatin1Char(']');
 }
 
 QString extractPdf(const QString& workingCopy, const QString& instanceFolder) {

@@ -48,6 +48,8 @@ QString dicomdirPage(QString templateText, const QString& folder, const QString&
 
 // The text of "liste.js" naming the working copy.
 QString fileListScript(const QString& workingCopyName);
+// The same list as JSON text, as a page loading in place is handed it.
+QString fileListJson(const QString& workingCopyName);
 
 // Extracts the first "%PDF" ... "%EOF" (and the character after it) of the
 // file into instanceFolder/PDF.pdf; returns its path, or "" when the file

@@ -162,6 +162,7 @@ bool KestDicomViewAX::loadProcedure(const QString& path, const QStringList& seri
     if (!m_stack.isSingleImage())
         fileList += m_stack.pageScript(qint64(m_cacheSizeMB) << 20);
     files::writeTextFile(fileList, m_instanceFolder + QStringLiteral("liste.js"), false);
+    const QString pageKey = languageCode() + QChar(0) + localeIni() + QChar(0) + m_instanceFolder;
     const bool tagsInFront = m_showTagsOnLoad == VTrue;
     m_displayDicomTags = toVBool(tagsInFront);
     bringToFront(tagsInFront ? *m_tags : *m_image);
@@ -169,12 +170,40 @@ bool KestDicomViewAX::loadProcedure(const QString& path, const QStringList& seri
     m_awaitingPage = true;
     m_imageStale = false;
     m_tagsPage = tagsInFront ? TagsPage::Current : TagsPage::Due;
-    m_image->navigateToFile(m_instanceFolder + QStringLiteral("KDVAX_MONO.html"));
+    showInImagePage(name, pageKey);
     if (tagsInFront)
         m_tags->navigateToFile(m_instanceFolder + QStringLiteral("KDVAX_TAGS.html"));
     layout();
     raise(QStringLiteral("TagsStatusChange"), {flag(tagsInFront)});
     return true;
+}
+
+// A page that shows an image takes the next file in place, in a fraction of a
+// fresh navigation's time: it is handed what "liste.js" now holds and lets go
+// of everything of the file it showed. A page filled for another language or
+// locale, one that failed to show its file, or one whose renderer ended is
+// navigated afresh.
+void KestDicomViewAX::showInImagePage(const QString& workingCopyName, const QString& pageKey) {
+    const bool inPlace = !m_reusablePageKey.isEmpty() && m_reusablePageKey == pageKey;
+    m_reusablePageKey.clear();
+    m_imagePageKey = pageKey;
+    if (!inPlace) {
+        m_image->navigateToFile(m_instanceFolder + QStringLiteral("KDVAX_MONO.html"));
+        return;
+    }
+    forgetShownImage();
+    const QString stack =
+        m_stack.isSingleImage() ? QString() : m_stack.pageJson(qint64(m_cacheSizeMB) << 20);
+    m_image->runJsAsync(QStringLiteral("loadInPlace"),
+                        {text(pageassets::fileListJson(workingCopyName)), text(stack)});
+}
+
+// What the viewer knew of the image shown goes with it: a navigation of the
+// image browser, or another file loaded in place.
+void KestDicomViewAX::forgetShownImage() {
+    m_imagePresent = false;
+    m_measurements.clear();
+    cancelDecoding();
 }
 
 // After a renderer crash the image browser goes to the placeholder page. A load

@@ -43,9 +43,8 @@ void KestDicomViewAX::onHostEvent(BrowserHostProxy& host, const QString& name,
     else if (name == QLatin1String("NavigationCompleted"))
         m_placeholderAfterCrash = false;
     else if (name == QLatin1String("NavigationStarting")) {
-        m_imagePresent = false;
-        m_measurements.clear();
-        cancelDecoding();
+        m_reusablePageKey.clear();
+        forgetShownImage();
     } else if (name == QLatin1String("JSMessage") && args.size() >= 2)
         onPageMessage(args[0].toString(), args[1].toString());
 }
@@ -147,6 +146,8 @@ void KestDicomViewAX::onImageChanged(const QString& content) {
         showSidebar();
     else
         hideSidebar();
+    if (m_imagePresent)
+        m_reusablePageKey = m_imagePageKey;
     raiseImageLoaded(!m_imagePresent);
     if (m_imagePresent)
         raise(QStringLiteral("ToolSelected"),
@@ -311,6 +312,7 @@ void KestDicomViewAX::onImageProcessFailed() {
     m_document = DocumentState::afterReset();
     m_document.dcmFile = workingCopy;
     m_placeholderAfterCrash = true;
+    m_reusablePageKey.clear();
     m_image->navigateToString(m_placeholderPage);
     if (!pending)
         return;

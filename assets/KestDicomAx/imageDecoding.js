@@ -241,6 +241,9 @@
     return plane;
   }
 
+  // The image cache's budget as the page starts: a stack sets its own.
+  var defaultCacheBytes = 0;
+
   // The page's loader and the host's, and the metadata they add to the loader's own.
   function setUpLoaders() {
     cornerstoneWADOImageLoader.external.cornerstone = cornerstone;
@@ -253,6 +256,21 @@
     cornerstone.metaData.addProvider(imagePlaneProvider, 1000);
     cornerstone.metaData.addProvider(KestValues.frameProvider, 1100);
     cornerstone.registerImageLoader('kesthost', loadHostImage);
+    defaultCacheBytes = cornerstone.imageCache.getCacheInfo().maximumSizeInBytes;
+  }
+
+  // Before another file loads in place: the files read, the images decoded
+  // (the host's too) and the picture drawn are let go, so that nothing of the
+  // file shown can come back with the next, even under the same name.
+  function forgetFiles() {
+    hosts = {};
+    cornerstone.imageCache.purgeCache();
+    cornerstone.imageCache.setMaximumSizeBytes(defaultCacheBytes);
+    cornerstoneWADOImageLoader.wadouri.dataSetCacheManager.purge();
+    var enabledElement = cornerstone.getEnabledElement(element);
+    enabledElement.image = undefined;
+    var canvas = enabledElement.canvas;
+    canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
   }
 
   function loadCurrentFile() {
@@ -414,6 +432,7 @@
   page.releaseHost = releaseHost;
   page.showImage = showImage;
   page.setUpLoaders = setUpLoaders;
+  page.forgetFiles = forgetFiles;
   page.loadCurrentFile = loadCurrentFile;
   page.displayFrame = displayFrame;
 })(window.KestImagePage);

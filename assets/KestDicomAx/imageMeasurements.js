@@ -330,5 +330,13 @@
    cornerstoneTools.EVENTS.KEY_UP].forEach(function (name) { element.addEventListener(name, reportSoon); });
   window.addEventListener('mouseup', reportSoon, true);
 
-  page.measurements = { noteImage: noteImage, report: report };
+  // Another file loads in place: the host forgets the measurements with the
+  // file, as with a fresh page, so none is reported as removed.
+  function reset() {
+    cornerstoneTools.globalImageIdSpecificToolStateManager.restoreToolState({});
+    images = {};
+    reported = {};
+  }
+
+  page.measurements = { noteImage: noteImage, report: report, reset: reset };
 })(window.KestImagePage);

@@ -121,6 +121,7 @@
 
   // An image of the stack, decoded or read from the cache, within the time a load has.
   function loadImage(index) {
+    var loading = stack;
     var place = placeOf(index);
     var rec = stack.files[place.file];
     var timer;
@@ -130,7 +131,7 @@
     var image = prepare(rec, place.file).then(function () {
       var id = imageIdAt(rec, place.frame);
       return cornerstone.loadAndCacheImage(id).then(function (loaded) {
-        stack.cached[id] = index;
+        loading.cached[id] = index;
         keepHeaderOnly(rec, loaded);
         return loaded;
       });
@@ -181,8 +182,10 @@
   function announce() {
     if (stack.announcing) { return; }
     stack.announcing = true;
+    var announcing = stack;
     requestAnimationFrame(function () {
-      stack.announcing = false;
+      announcing.announcing = false;
+      if (announcing !== stack) { return; }
       var image = state.image;
       var text = describe(state.dataSet, image ? image.width : 0, image ? image.height : 0,
                           { index: stack.shown, count: stack.count });
@@ -190,21 +193,25 @@
     });
   }
 
+  // A stack let go by a further load ends its steps and reading ahead without
+  // touching the page's next file.
   function run() {
     if (stack.target === stack.shown) { prefetch(); return; }
-    stack.busy = true;
-    var index = stack.target;
+    var running = stack;
+    running.busy = true;
+    var index = running.target;
     loadImage(index).then(function (loaded) {
+      if (running !== stack) { return; }
       adopt(loaded.rec);
       showImage(loaded.image, loaded.frame, false);
       stack.shown = index;
       if (cine) { cine.shown += 1; }
       announce();
     }, function () {
-      skip(index);
+      if (running === stack) { skip(index); }
     }).then(function () {
-      stack.busy = false;
-      run();
+      running.busy = false;
+      if (running === stack) { run(); }
     });
   }
 
@@ -269,12 +276,13 @@
   }
 
   function fetch(index) {
-    stack.prefetching += 1;
-    stack.pending[index] = true;
+    var fetching = stack;
+    fetching.prefetching += 1;
+    fetching.pending[index] = true;
     loadImage(index).catch(function () {}).then(function () {
-      stack.prefetching -= 1;
-      delete stack.pending[index];
-      if (!stack.busy) { prefetch(); }
+      fetching.prefetching -= 1;
+      delete fetching.pending[index];
+      if (fetching === stack && !stack.busy) { prefetch(); }
     });
   }
 
@@ -432,7 +440,22 @@
     return rec ? { imageId: imageIdAt(rec, frame), dataSet: rec.dataSet } : null;
   }
 
+  // A further load in place: the stack, its cine and the wheel start again
+  // from the new file list.
+  function reset() {
+    stopCine();
+    if (stack) {
+      clearTimeout(stack.resume);
+      // Reads under way end without asking the host for the old files.
+      stack.files.forEach(function (rec) { rec.failed = rec.failed || 'the page shows another file'; });
+    }
+    stack = null;
+    given = validStack(window.dicomStack);
+    wheel = { notch: Infinity, rest: 0 };
+  }
+
   page.stack = {
+    reset: reset,
     imageOfInstance: imageOfInstance,
     // The series starts with the load's first image.
     loaded: function () { if (given && !stack) { start(); } },

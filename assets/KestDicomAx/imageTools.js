@@ -202,4 +202,6 @@
   };
 
   page.setUpTools = setUpTools;
+  // A further load in place starts with the tool a fresh page starts with.
+  page.resetTools = function () { activateTool('Wwwc'); };
 })(window.KestImagePage);

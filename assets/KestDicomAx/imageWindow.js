@@ -1,6 +1,7 @@
 // The image page's functions the viewer calls by name: the sidebar shown or
-// hidden, the image's size, and the image saved as PNG or JPEG (or its stored
-// values, for tests), each answered by a message. Starts the page.
+// hidden, the image's size, the image saved as PNG or JPEG (or its stored
+// values, for tests), each answered by a message, and a further file loaded
+// in place. Starts the page.
 (function (page) {
   'use strict';
 
@@ -98,6 +99,34 @@
 
   // Called by the viewer's image outputs for a .jpg name and by its printing (ViewerPrinting.cpp).
   window.saveCurrentImageJpeg = function (fileName) { saveImage(fileName, 'image/jpeg'); };
+
+  function parsed(text) {
+    try { return JSON.parse(String(text)); } catch (e) { return null; }
+  }
+
+  // Another file shown by this page instead of a fresh page: what "liste.js"
+  // holds now (the file list and the stack, as JSON), then every trace of the
+  // file shown goes (its stack and cine, files read, images decoded, picture,
+  // annotations, measurements, tool, overlay) and the new list loads as the
+  // page's first did. Called by the viewer's loads (ViewerLoading.cpp).
+  window.loadInPlace = function (fileList, stack) {
+    var names = parsed(fileList);
+    window.dicomFileList = Array.isArray(names) ? names.filter(function (n) { return typeof n === 'string'; }) : [];
+    window.dicomStack = parsed(stack) || undefined;
+    state.fileIndex = 0;
+    state.answered = false;
+    try {
+      page.stack.reset();
+      page.measurements.reset();
+      page.forgetFiles();
+      page.resetTools();
+      KestOverlayPlanes.clear();
+      document.getElementById('overlay').classList.remove('hidden');
+      page.loadCurrentFile();
+    } catch (e) {
+      page.failLoad('the file could not be loaded (' + page.errorText(e) + ')', null);
+    }
+  };
 
   try {
     page.setUpLoaders();

@@ -56,17 +56,18 @@ TEST_F(Recovery, AShownImageIsGoneAndTheNextFileShows) {
 TEST_F(Recovery, ALoadWaitingForTheDeadPageEndsWithoutAnImage) {
     ASSERT_TRUE(loadDemo());
     raised.clear();
-    // The renderer dies as soon as the next file is handed to the page.
+    // The renderer dies as soon as the next file is handed to the page, which
+    // takes it in place: the viewer's last event of the load is raised after that.
     QWebEnginePage* page = imagePage();
     ASSERT_NE(page, nullptr);
     bool killed = false;
-    const auto connection = QObject::connect(page, &QWebEnginePage::loadStarted, page, [&] {
-        if (!killed && page->url().fileName() == "KDVAX_MONO.html" && page->renderProcessPid() > 0)
+    onRaised = [&](const QString& event) {
+        if (!killed && event == "TagsStatusChange" && page->renderProcessPid() > 0)
             killed = ::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL) == 0;
-    });
+    };
     ASSERT_TRUE(viewer->call("LoadDicomFile", {Variant(pydicomFile("MR_small.dcm"))}).toBool());
     ASSERT_TRUE(waitFor("ImageLoaded"));
-    QObject::disconnect(connection);
+    onRaised = nullptr;
     ASSERT_TRUE(killed) << "the renderer was not killed during the load";
     const Raised* loaded = find("ImageLoaded");
     EXPECT_EQ(loaded->args.value(0).toString(), "MR_small.dcm");

@@ -35,8 +35,11 @@ void ViewerFixture::SetUp() {
     window.show();
     cookie = viewer->eventSource()->advise(std::make_shared<FunctionEventSink>(
         [this](DispId, const QString& name, QList<Variant>& args) {
-            if (name != "Paint" && name != "Resize" && name != "MouseMove")
-                raised.append({name, args});
+            if (name == "Paint" || name == "Resize" || name == "MouseMove")
+                return;
+            raised.append({name, args});
+            if (onRaised)
+                onRaised(name);
         }));
 }
 

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 class QWebEnginePage;
@@ -43,4 +45,6 @@ protected:
     DispatchPtr viewer;
     int cookie = 0;
     QList<Raised> raised;
+    // Called inside the viewer's event, after it was recorded.
+    std::function<void(const QString& event)> onRaised;
 };
