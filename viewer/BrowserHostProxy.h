@@ -40,7 +40,8 @@ public:
 
     const QString& name() const { return m_name; }
     QWidget* widget() const { return m_widget; }
-    // Set once the host has raised InitComplete.
+    // Set once the viewer has asked the host to start, and once it has raised InitComplete.
+    bool started = false;
     bool ready = false;
 
     bool isWebViewInit() const;

@@ -78,13 +78,15 @@ QStringList seriesFilesOf(const QString& content, const QString& mediumFolder) {
 } // namespace
 
 // An initialised host shows the placeholder page again; another one is started.
+// The tags browser is not started for browsing: it starts with the first tags shown.
 void KestDicomViewAX::startOrBlank(BrowserHostProxy& host) {
+    const bool tags = &host == m_tags.get();
     // A blanked tags page has no tags due any more.
-    if (&host == m_tags.get())
+    if (tags)
         m_tagsPage = TagsPage::Blank;
     if (host.isWebViewInit())
         host.navigateToString(m_placeholderPage);
-    else
+    else if (!tags)
         startHost(host);
 }
 

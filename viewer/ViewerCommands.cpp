@@ -73,6 +73,11 @@ void KestDicomViewAX::setDisplayDicomTags(VBool value) {
 }
 
 void KestDicomViewAX::showTags() {
+    // The tags browser starts the first time there are tags to show.
+    if (m_tagsPage == TagsPage::Due && !m_tags->started) {
+        startHost(*m_tags);
+        waitForHosts({m_tags.get()});
+    }
     // Tags still due are loaded now; those of the previous file are never shown.
     loadDueTags();
     const bool loaded = m_tagsPage == TagsPage::Current && waitForTagsPage();

@@ -90,6 +90,7 @@ void KestDicomViewAX::showWait(bool visible) {
 }
 
 void KestDicomViewAX::startHost(BrowserHostProxy& host) {
+    host.started = true;
     // With the system's runtime chosen, the host is not sent looking for a
     // fixed runtime first: that would warn on every start that none is installed.
     if (browserRuntimeFolder().isEmpty())
@@ -99,15 +100,18 @@ void KestDicomViewAX::startHost(BrowserHostProxy& host) {
     host.initEx(browserRuntimeFolder(), browserUserDataFolder());
 }
 
-// Waits until each host has reported that it is ready. A host that cannot
-// start never reports it: the wait then ends with its start-up time-out.
+// Waits until each host asked to start has reported that it is ready; one
+// never started (the tags browser before tags are shown) is not waited for. A
+// host that cannot start never reports it: the wait then ends with its
+// start-up time-out.
 bool KestDicomViewAX::waitForHosts(std::initializer_list<BrowserHostProxy*> hosts) {
     double seconds = 8;
     for (const BrowserHostProxy* host : hosts)
         seconds = std::max(seconds, host->initTimeOut());
     const auto allReady = [hosts] {
-        return std::all_of(hosts.begin(), hosts.end(),
-                           [](const BrowserHostProxy* host) { return host->ready; });
+        return std::all_of(hosts.begin(), hosts.end(), [](const BrowserHostProxy* host) {
+            return host->ready || !host->started;
+        });
     };
     return pump::waitUntil(allReady,
                            std::chrono::milliseconds(static_cast<int>((seconds + 2) * 1000)));
@@ -133,11 +137,14 @@ bool KestDicomViewAX::loadProcedure(const QString& path, const QStringList& seri
     m_documentPath.clear();
     m_inverted = false;
     raise(QStringLiteral("BeforeLoading"));
+    const bool tagsInFront = m_showTagsOnLoad == VTrue;
     if (!m_image->isWebViewInit())
         startHost(*m_image);
+    // The tags browser starts with the first tags shown: until then, its
+    // start-up and its page's process cost neither time nor memory.
     if (m_tags->isWebViewInit())
         m_tagsPage = TagsPage::Stale;
-    else
+    else if (tagsInFront)
         startHost(*m_tags);
     const bool ready = waitForHosts({m_image.get(), m_tags.get()});
     showWait(false);
@@ -163,7 +170,6 @@ bool KestDicomViewAX::loadProcedure(const QString& path, const QStringList& seri
         fileList += m_stack.pageScript(qint64(m_cacheSizeMB) << 20);
     files::writeTextFile(fileList, m_instanceFolder + QStringLiteral("liste.js"), false);
     const QString pageKey = languageCode() + QChar(0) + localeIni() + QChar(0) + m_instanceFolder;
-    const bool tagsInFront = m_showTagsOnLoad == VTrue;
     m_displayDicomTags = toVBool(tagsInFront);
     bringToFront(tagsInFront ? *m_tags : *m_image);
     // Set first: the navigation pumps events, and the page may answer or fail within it.
@@ -235,7 +241,7 @@ void KestDicomViewAX::clearStalePages() noexcept {
 // The tags page due for the file shown is loaded from the event loop, after
 // whatever the host does with the image page's answer.
 void KestDicomViewAX::scheduleDueTags() {
-    if (m_tagsPage != TagsPage::Due || !m_surface)
+    if (m_tagsPage != TagsPage::Due || !m_surface || !m_tags->started)
         return;
     QTimer::singleShot(0, m_surface, [this] {
         try {

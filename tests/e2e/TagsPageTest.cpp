@@ -1,6 +1,7 @@
-// The tags page against the loads: it follows each file by itself, shows the
-// new file's tags as soon as the host is told the image has loaded, and a load
-// that stops half-way leaves neither page showing the previous file.
+// The tags page against the loads: its browser starts with the first tags
+// shown, then follows each file by itself, shows the new file's tags as soon
+// as the host is told the image has loaded, and a load that stops half-way
+// leaves neither page showing the previous file.
 
 #include "ViewerFixture.h"
 
@@ -60,6 +61,13 @@ protected:
         return loaded ? shownOnLoad : std::nullopt;
     }
 
+    // Shows the tags once and hides them again: the tags browser then runs.
+    void startTagsBrowser() {
+        viewer->put("DisplayDicomTags", Variant(true));
+        ASSERT_EQ(viewer->get("DisplayDicomTags"), Variant(true));
+        viewer->put("DisplayDicomTags", Variant(false));
+    }
+
     static bool showsPlaceholder(QWebEnginePage* page) {
         return pump::waitUntil([page] { return page->title() == "Kest Dicom View"; },
                                std::chrono::seconds(20));
@@ -68,7 +76,13 @@ protected:
 
 TEST_F(TagsPage, TheTagsFollowEachLoadAndAreTheNewFilesWhenTheImageHasLoaded) {
     ASSERT_TRUE(loadDemo());
-    // Not shown, the tags page still reads the file.
+    // Loads that never show the tags start no tags browser.
+    ASSERT_TRUE(loadFile(pydicomFile("MR_small.dcm")));
+    EXPECT_EQ(tagsPage(), nullptr) << "a tags browser runs before any tags were shown";
+    startTagsBrowser();
+    ASSERT_TRUE(tagsHold("CompressedSamples^MR1"));
+    // Not shown, the tags page now reads each file.
+    ASSERT_TRUE(loadDemo());
     const QString first = tagsText("CompressedSamples^CT1");
     EXPECT_TRUE(first.contains("CompressedSamples^CT1")) << first.left(200).toStdString();
 
@@ -105,6 +119,7 @@ TEST_F(TagsPage, OnlyTheTagsPageBehindTheImageIsHidden) {
         return evaluate(page, "document.visibilityState").toString();
     };
     ASSERT_TRUE(loadDemo());
+    startTagsBrowser();
     ASSERT_TRUE(tagsHold("CompressedSamples^CT1"));
     EXPECT_EQ(visibility(tagsPage()), "hidden");
     EXPECT_EQ(visibility(imagePage()), "visible");
@@ -131,6 +146,7 @@ TEST_F(TagsPage, OnlyTheTagsPageBehindTheImageIsHidden) {
 // one before: the tags that follow are the last file's.
 TEST_F(TagsPage, LoadsInQuickSuccessionEndWithTheLastFilesTags) {
     ASSERT_TRUE(loadDemo());
+    startTagsBrowser();
     raised.clear();
     for (const char* name : {"MR_small.dcm", "CT_small.dcm", "MR_small.dcm"})
         ASSERT_TRUE(viewer->call("LoadDicomFile", {Variant(pydicomFile(name))}).toBool()) << name;
@@ -148,6 +164,7 @@ TEST_F(TagsPage, LoadsInQuickSuccessionEndWithTheLastFilesTags) {
 
 TEST_F(TagsPage, ALoadThatStopsHalfWayLeavesNeitherPageOfThePreviousFile) {
     ASSERT_TRUE(loadDemo());
+    startTagsBrowser();
     ASSERT_TRUE(tagsHold("CompressedSamples^CT1"));
     // A folder where the working copy goes: the copy cannot be written.
     ASSERT_TRUE(QDir().mkpath(instanceFolder() + "MR_small.dcm"));
