@@ -32,7 +32,7 @@ const char* const StartScript = R"((function () {
       return match ? parseInt(match[1], 10) : -1;
     };
     window.addEventListener('wheel', function (event) {
-      if (probe.on) { probe.wheels.push([performance.now(), event.timeStamp]); probe.deltaY += event.deltaY; }
+      if (probe.on) { probe.wheels.push([performance.now(), event.timeStamp, event.deltaY]); probe.deltaY += event.deltaY; }
     }, { capture: true, passive: true });
     element.addEventListener(cornerstone.EVENTS.IMAGE_RENDERED, function (event) {
       var image = event.detail && event.detail.image;
@@ -101,7 +101,8 @@ Record finish(QWebEngineView* view, int count) {
             .object();
     for (const QJsonValue& wheel : seen.value(QStringLiteral("wheels")).toArray()) {
         const QJsonArray times = wheel.toArray();
-        record.wheels.push_back({times.at(0).toDouble(), times.at(1).toDouble()});
+        record.wheels.push_back(
+            {times.at(0).toDouble(), times.at(1).toDouble(), times.at(2).toDouble()});
     }
     for (const QJsonValue& shown : seen.value(QStringLiteral("shown")).toArray()) {
         const QJsonArray pair = shown.toArray();
@@ -159,7 +160,30 @@ Wheeling turnWheel(const WheelTarget& target, int steps, double perSecond) {
     return wheeling;
 }
 
-ScrollFigures scrollFigures(const Record& record, int from) {
+namespace {
+
+// The image each event steps to, from `from`.
+std::vector<int> eventTargets(const Record& record, int from, WheelSteps steps) {
+    double notch = std::numeric_limits<double>::infinity();
+    for (const Wheel& wheel : record.wheels) {
+        if (wheel.deltaY != 0)
+            notch = std::min(notch, std::abs(wheel.deltaY));
+    }
+    std::vector<int> targets;
+    int target = from;
+    for (const Wheel& wheel : record.wheels) {
+        const int direction = wheel.deltaY > 0 ? 1 : wheel.deltaY < 0 ? -1 : 0;
+        target += steps == WheelSteps::OnePerEvent || !std::isfinite(notch)
+                      ? direction
+                      : int(std::lround(wheel.deltaY / notch));
+        targets.push_back(target);
+    }
+    return targets;
+}
+
+} // namespace
+
+ScrollFigures scrollFigures(const Record& record, int from, WheelSteps steps) {
     ScrollFigures figures;
     figures.wheelsSeen = int(record.wheels.size());
     figures.deltaY = record.deltaY;
@@ -174,17 +198,18 @@ ScrollFigures scrollFigures(const Record& record, int from) {
     for (const Wheel& wheel : record.wheels)
         delivery += wheel.arrivedMs - wheel.sentMs;
     figures.deliveryMs = delivery / double(record.wheels.size());
+    const std::vector<int> targets = eventTargets(record, from, steps);
     int previous = from;
     for (const Shown& shown : record.shown) {
         figures.ordered = figures.ordered && shown.index > previous;
         previous = shown.index;
-        // Each wheel event the page handles steps one image: the image
-        // `from + k` is the k-th event's.
-        const int event = shown.index - from - 1;
-        if (event < 0 || event >= int(record.wheels.size()) ||
-            shown.index >= int(record.loadedAt.size()))
+        // The scroll runs forwards: the first event whose target reached the image.
+        const auto event = std::find_if(targets.begin(), targets.end(),
+                                        [&](int target) { return target >= shown.index; });
+        if (event == targets.end() || shown.index >= int(record.loadedAt.size()))
             continue;
-        const double stepped = record.wheels[std::size_t(event)].sentMs;
+        const double stepped =
+            record.wheels[std::size_t(std::distance(targets.begin(), event))].sentMs;
         if (record.loadedAt.at(std::size_t(shown.index)) <= stepped)
             figures.latencies.push_back(shown.ms - stepped);
     }

@@ -25,6 +25,7 @@ struct Shown {
 struct Wheel {
     double arrivedMs = 0;
     double sentMs = 0;
+    double deltaY = 0;
 };
 
 struct Record {
@@ -78,10 +79,15 @@ struct ScrollFigures {
     bool ordered = true; // each image displayed after the one before it in the stack
     double hostLongestWaitMs = 0;
 };
-// The wheel event that steps to image from + k is the k-th the page handled
-// (the browser merges the notches that wait while the page is busy into one
-// event, which steps one image).
-ScrollFigures scrollFigures(const Record& record, int from);
+// How a page steps for a wheel event: the browser merges the notches that
+// wait while the page is busy into one event, whose delta is their sum.
+enum class WheelSteps {
+    OnePerEvent, // cornerstoneTools' wheel tool: one image per event
+    ByNotches,   // the viewer: as many images as the event holds notches
+};
+// The image an event steps to is `from` plus the steps of the events up to it;
+// an image's latency is counted from the first event that stepped to it.
+ScrollFigures scrollFigures(const Record& record, int from, WheelSteps steps);
 
 // Images displayed per second from the first displayed to the last, -1 for fewer than two.
 double displayRate(const Record& record);

@@ -254,7 +254,7 @@ void coldAndMemory(const Setup& setup, int runs) {
         addIfTimed(cold, runProgram(render, {setup.ct}, "\"ImageLoaded\"", false).ms);
         addIfTimed(coldRef, runProgram(bare, bareCt, "rendered", false).ms);
     }
-    printFigure("cold start", "ms", cold, coldRef, 2.0);
+    printFigure("cold start", "ms", cold, coldRef, 1.2);
     Samples memory, memoryRef, peak, peakRef;
     const int memoryRuns = std::max(1, runs / 2);
     for (int run = 0; run < memoryRuns; ++run) {
@@ -270,8 +270,8 @@ void coldAndMemory(const Setup& setup, int runs) {
             runProgram(bare, QStringList{QStringLiteral("--stay")} + bareLarge, "rendered", true)
                 .peakMiB);
     }
-    printFigure("memory, file shown", "MiB", memory, memoryRef, 1.25);
-    printFigure("large file peak memory", "MiB", peak, peakRef, 1.3);
+    printFigure("memory, file shown", "MiB", memory, memoryRef, 1.15);
+    printFigure("large file peak memory", "MiB", peak, peakRef, 1.15);
 }
 
 // Frames per second stepping through all frames, each step waiting for its
@@ -365,7 +365,7 @@ bool compressedOnly(const Setup& setup, int runs) {
 void frameStepping(Viewer& viewer, BareView& bare, const Setup& setup, int runs) {
     const Samples frames = viewerFrameRates(viewer, runs);
     const Samples framesRef = bareFrameRates(bare, setup.large, runs);
-    printFigure("frame stepping", "fps", frames, framesRef, 0.8, true);
+    printFigure("frame stepping", "fps", frames, framesRef, 0.95, true);
 }
 
 bool framesOnly(const Setup& setup, int runs) {
@@ -424,7 +424,7 @@ bool runningViewer(const Setup& setup, int runs) {
         settle();
         addIfTimed(inPlace, bare->showInPlace(setup.ct));
     }
-    printFigure("warm load", "ms", warm, fresh, 1.3);
+    printFigure("warm load", "ms", warm, fresh, 0.5);
     printFigure("warm load vs in-place", "ms", warm, inPlace, 0);
 
     filedialogs::setHook([&setup](const filedialogs::Request&) {
@@ -442,7 +442,7 @@ bool runningViewer(const Setup& setup, int runs) {
         addIfTimed(click, viewer.timeTo(QStringLiteral("ImageLoaded"),
                                         [&] { list->setCurrentRow((run + 1) % 2); }));
     }
-    printFigure("list click", "ms", click, fresh, 1.3);
+    printFigure("list click", "ms", click, fresh, 0.5);
 
     QList<Variant> dirArgs{Variant(setup.dicomdir), Variant(std::int16_t(1))};
     const double dicomdirShown = viewer.timeTo(QStringLiteral("DicomdirLoaded"), [&] {
@@ -463,7 +463,7 @@ bool runningViewer(const Setup& setup, int runs) {
         addIfTimed(selection, viewer.timeTo(QStringLiteral("ImageLoaded"),
                                             [&] { dicomdirView->page()->runJavaScript(pick); }));
     }
-    printFigure("DICOMDIR selection", "ms", selection, fresh, 1.3);
+    printFigure("DICOMDIR selection", "ms", selection, fresh, 0.5);
 
     Samples large, largeRef;
     const int largeRuns = std::max(1, runs / 2);
@@ -474,7 +474,7 @@ bool runningViewer(const Setup& setup, int runs) {
         settle();
         addIfTimed(largeRef, bare->navigate(setup.large, 0));
     }
-    printFigure("large file load", "ms", large, largeRef, 1.3);
+    printFigure("large file load", "ms", large, largeRef, 1.1);
 
     frameStepping(viewer, *bare, setup, 3);
     compressedLoads(viewer, *bare, setup, runs);

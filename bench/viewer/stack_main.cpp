@@ -188,7 +188,8 @@ struct BareStackView {
 
 // Wheel notches at 60 per second from the first image, once the page has read
 // ahead what it reads ahead; then until the last image is displayed, or five seconds.
-stackprobe::ScrollFigures scrollFromStart(QWebEngineView* view, int count) {
+stackprobe::ScrollFigures scrollFromStart(QWebEngineView* view, int count,
+                                          stackprobe::WheelSteps steps) {
     settle();
     if (!stackprobe::start(view))
         return {};
@@ -198,7 +199,7 @@ stackprobe::ScrollFigures scrollFromStart(QWebEngineView* view, int count) {
     clock.start();
     while (clock.elapsed() < 5000 && stackprobe::lastShown(view) < count - 1)
         pause(std::chrono::milliseconds(20));
-    auto figures = stackprobe::scrollFigures(stackprobe::finish(view, count), 0);
+    auto figures = stackprobe::scrollFigures(stackprobe::finish(view, count), 0, steps);
     figures.hostLongestWaitMs = wheeling.longestWaitMs;
     return figures;
 }
@@ -281,14 +282,16 @@ void scrolling(Viewer& viewer, BareStackView& bare, const Setup& setup, const Op
                 fail("the viewer did not open the stack");
                 return;
             }
-            const auto figures = scrollFromStart(view, options.scrollImages);
+            const auto figures =
+                scrollFromStart(view, options.scrollImages, stackprobe::WheelSteps::ByNotches);
             printScroll("viewer", figures);
             measured.add(figures);
             if (!bare.open(files, cacheBytes)) {
                 fail("the bare stack page did not open the stack");
                 return;
             }
-            const auto figuresRef = scrollFromStart(&bare.view, options.scrollImages);
+            const auto figuresRef = scrollFromStart(&bare.view, options.scrollImages,
+                                                    stackprobe::WheelSteps::OnePerEvent);
             printScroll("bare", figuresRef);
             reference.add(figuresRef);
         }
@@ -429,7 +432,7 @@ int memoryChild(const QString& root, const QString& folder, int count) {
         fail("the viewer did not open the stack");
         return 1;
     }
-    const auto figures = scrollFromStart(view, count);
+    const auto figures = scrollFromStart(view, count, stackprobe::WheelSteps::ByNotches);
     printScroll("viewer", figures);
     std::printf("  viewer went on to image %d with more notches\n", scrollToEnd(view, count));
     std::puts("done");
