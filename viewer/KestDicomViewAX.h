@@ -121,6 +121,7 @@ private:
     QString localeIni() const;
     void showWait(bool visible);
     void clearStalePages() noexcept;
+    void waitForDocumentPage();
     void waitForCrashPlaceholder();
     void scheduleDueTags();
     bool waitForTagsPage();
@@ -231,6 +232,8 @@ private:
     QString m_imagePageKey;
     QString m_reusablePageKey;
     QString m_documentPath;
+    // The report or document page that replaced the image page has shown its content.
+    bool m_documentShown = false;
     VBool m_displayDicomTags = VFalse;
     // While a load runs, each browser keeps the previous document until the
     // load navigates it: nobody sees it behind the wait picture and the new

@@ -68,6 +68,7 @@ bool KestDicomViewAX::SaveImage(QString& fileNameAndPath, bool forceSelect) {
 // The page renders the image at its own pixel size, behind the wait picture
 // and without the sidebar, and answers with the encoded picture ("saveImage").
 void KestDicomViewAX::renderImage(const QString& function, QList<Variant> args) {
+    waitForDocumentPage();
     const bool sidebarShown = m_sideBarVisible != 0;
     if (sidebarShown)
         hideSidebar();

@@ -40,9 +40,12 @@ void KestDicomViewAX::onHostEvent(BrowserHostProxy& host, const QString& name,
         return; // the tags page's messages have no effect
     if (name == QLatin1String("ProcessFailed"))
         onImageProcessFailed();
-    else if (name == QLatin1String("NavigationCompleted"))
+    else if (name == QLatin1String("NavigationCompleted")) {
         m_placeholderAfterCrash = false;
-    else if (name == QLatin1String("NavigationStarting")) {
+        // A PDF document is shown by the engine's own viewer, without a page script.
+        if (m_noImage && !m_documentPath.isEmpty())
+            m_documentShown = true;
+    } else if (name == QLatin1String("NavigationStarting")) {
         m_reusablePageKey.clear();
         forgetShownImage();
     } else if (name == QLatin1String("JSMessage") && args.size() >= 2)
@@ -80,6 +83,8 @@ void KestDicomViewAX::onPageMessage(const QString& name, const QString& content)
             onReleasePixels(content);
         else if (name == QLatin1String("measurementChanged"))
             onMeasurementChanged(content);
+        else if (name == QLatin1String("documentShown"))
+            m_documentShown = m_noImage;
     } catch (const AutomationError&) {
     }
 }
@@ -290,11 +295,13 @@ void KestDicomViewAX::onNoImage() {
     shown.fileName = m_document.fileName;
     m_document = shown;
     const bool report = m_documentPath.isEmpty();
+    // Set first: the navigation pumps events, and its page may answer within it.
+    m_imagePresent = false;
+    m_noImage = true;
+    m_documentShown = false;
     m_image->navigateToFile(report ? m_instanceFolder + QStringLiteral("KDVAX_SR.html")
                                    : m_documentPath);
     m_document.modality = report ? QStringLiteral("SR") : QStringLiteral("DOC");
-    m_imagePresent = false;
-    m_noImage = true;
     raiseImageLoaded(true);
     bringToFront(*m_image);
 }

@@ -9,6 +9,7 @@
 #include "ViewerSurface.h"
 #include "ViewerValues.h"
 
+#include "platform/MessagePump.h"
 #include "platform/SystemPrinter.h"
 #include "platform/UiServices.h"
 #include "platform/automation/AutomationError.h"
@@ -31,6 +32,7 @@ void KestDicomViewAX::PrintImage(const QString& printerName, bool printId) {
     if (!m_image->ready)
         return;
     if (m_noImage) {
+        waitForDocumentPage();
         m_image->showPrintDialog();
         return;
     }
@@ -39,6 +41,14 @@ void KestDicomViewAX::PrintImage(const QString& printerName, bool printId) {
     m_pendingPrintId = printId;
     selectPrinter(printerName);
     renderImage(QStringLiteral("saveCurrentImageJpeg"), {text(PrintFile)});
+}
+
+// A report or document is printed or captured once its page has shown it: the
+// load's ImageLoaded comes as that page is asked for. A page that never says
+// so is printed as it stands after the time a navigation is given.
+void KestDicomViewAX::waitForDocumentPage() {
+    if (m_noImage)
+        pump::waitUntil([this] { return m_documentShown; }, std::chrono::seconds(8));
 }
 
 void KestDicomViewAX::PrintCanvas(const QString& printerName, bool printId) {

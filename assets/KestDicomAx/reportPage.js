@@ -139,9 +139,11 @@
     return CHARSETS[values[values.length - 1].trim()] || 'windows-1252';
   }
 
+  // The viewer prints or captures the report once it is written out.
   function finish(error) {
     if (error) { document.getElementById('notice').textContent = error; }
     document.body.setAttribute('data-state', error ? 'error' : 'done');
+    KestPage.post('documentShown', error ? 'error' : 'done');
   }
 
   function showReport(dataSet) {
