@@ -1,5 +1,7 @@
 #include "SeriesHeader.h"
 
+#include "DicomVr.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -124,14 +126,6 @@ quint32 read32(const char* p, bool bigEndian) {
 
 bool isVr(const char* p) {
     return p[0] >= 'A' && p[0] <= 'Z' && p[1] >= 'A' && p[1] <= 'Z';
-}
-
-// The value representations whose explicit length takes four bytes after two reserved.
-bool hasLongLength(const char* vr) {
-    static constexpr std::string_view kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ",
-                                                 "SV", "UC", "UN", "UR", "UT", "UV"};
-    const std::string_view name(vr, 2);
-    return std::find(std::begin(kLong), std::end(kLong), name) != std::end(kLong);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -260,7 +254,7 @@ private:
             return {};
         }
         element.unknownVr = std::memcmp(p + 4, "UN", 2) == 0;
-        if (!hasLongLength(p + 4)) {
+        if (!dicomvr::hasLongLength(p + 4)) {
             element.length = read16(p + 6, bigEndian);
             element.valueOffset = offset + 8;
             return element;

@@ -1,5 +1,7 @@
 #include "VrRepair.h"
 
+#include "DicomVr.h"
+
 #include <QtEndian>
 
 #include <gdcmDicts.h>
@@ -23,18 +25,6 @@ constexpr quint16 Item = 0xe000;
 constexpr quint16 ItemEnd = 0xe00d;
 constexpr quint16 SequenceEnd = 0xe0dd;
 constexpr qsizetype Stop = -1;
-
-const char* const KnownVrs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL",
-                                "IS", "LO", "LT", "OB", "OD", "OF", "OL", "OV", "OW",
-                                "PN", "SH", "SL", "SQ", "SS", "ST", "SV", "TM", "UC",
-                                "UI", "UL", "UN", "UR", "US", "UT", "UV"};
-const char* const LongVrs[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ",
-                               "SV", "UC", "UN", "UR", "UT", "UV"};
-
-template <std::size_t N> bool among(const char* vr, const char* const (&list)[N]) {
-    return std::any_of(std::begin(list), std::end(list),
-                       [vr](const char* known) { return std::memcmp(vr, known, 2) == 0; });
-}
 
 // The syntaxes whose data sets are explicit VR little endian are all but these.
 bool explicitLittleEndian(const QByteArray& syntax) {
@@ -77,9 +67,9 @@ private:
 
     qsizetype element(qsizetype at, int depth) {
         char* vr = m_data + at + 4;
-        if (!among(vr, KnownVrs))
+        if (!dicomvr::isKnown(vr))
             repair(at);
-        const bool longForm = among(vr, LongVrs);
+        const bool longForm = dicomvr::hasLongLength(vr);
         const qsizetype value = at + (longForm ? 12 : 8);
         if (value > m_size)
             return Stop;
@@ -151,8 +141,8 @@ private:
                                 : gdcm::VR::GetVRString(gdcm::VR::VRType(entry.GetVR()));
         const bool reservedZero = at + 8 <= m_size && m_data[at + 6] == 0 && m_data[at + 7] == 0;
         const char* chosen = "LO";
-        if (known && std::strlen(known) >= 2 && among(known, KnownVrs) &&
-            among(known, LongVrs) == reservedZero)
+        if (known && std::strlen(known) >= 2 && dicomvr::isKnown(known) &&
+            dicomvr::hasLongLength(known) == reservedZero)
             chosen = known;
         else if (!known && reservedZero)
             chosen = "UN";
@@ -176,7 +166,7 @@ int repairUnknownVrs(QByteArray& file) {
     // A data set whose first element has no VR is not encoded as its syntax says (implicit VR
     // under an explicit syntax): GDCM's reader finds that out itself, and it is left as it is.
     if (dataSet != Stop && explicitLittleEndian(walker.syntax()) && dataSet + 6 <= file.size() &&
-        among(file.constData() + dataSet + 4, KnownVrs))
+        dicomvr::isKnown(file.constData() + dataSet + 4))
         walker.elements(dataSet, file.size(), 0, false);
     return walker.repaired();
 }
