@@ -115,7 +115,8 @@ private:
     void startHost(BrowserHostProxy& host);
     bool waitForHosts(std::initializer_list<BrowserHostProxy*> hosts);
     void preparePages(const QString& language);
-    void showInImagePage(const QString& workingCopyName, const QString& pageKey);
+    void showInImagePage(const QString& workingCopyName, const QString& stackJson,
+                         const QString& pageKey);
     void forgetShownImage();
     QString languageCode() const;
     QString localeIni() const;

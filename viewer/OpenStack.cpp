@@ -83,6 +83,6 @@ QString OpenStack::pageJson(qint64 cacheBytes) const {
     return json;
 }
 
-QString OpenStack::pageScript(qint64 cacheBytes) const {
-    return QStringLiteral("window.dicomStack = ") + pageJson(cacheBytes) + QStringLiteral(";\r\n");
+QString OpenStack::scriptOf(const QString& pageJson) {
+    return QStringLiteral("window.dicomStack = ") + pageJson + QStringLiteral(";\r\n");
 }

@@ -47,7 +47,8 @@ public:
     // page's working copy (url null), as JSON text.
     QString pageJson(qint64 cacheBytes) const;
     // The script that hands the stack to the page: window.dicomStack.
-    QString pageScript(qint64 cacheBytes) const;
+    QString pageScript(qint64 cacheBytes) const { return scriptOf(pageJson(cacheBytes)); }
+    static QString scriptOf(const QString& pageJson);
 
 private:
     QList<File> m_files;

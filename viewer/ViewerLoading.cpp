@@ -165,9 +165,12 @@ bool KestDicomViewAX::loadProcedure(const QString& path, const QStringList& seri
     m_document.dcmFile = name;
     m_documentPath = pageassets::extractPdf(workingCopy, m_instanceFolder);
     openStackFor(path, seriesFiles);
+    // The stack's description is made once: a series may hold thousands of files.
+    const QString stackJson =
+        m_stack.isSingleImage() ? QString() : m_stack.pageJson(qint64(m_cacheSizeMB) << 20);
     QString fileList = pageassets::fileListScript(name);
-    if (!m_stack.isSingleImage())
-        fileList += m_stack.pageScript(qint64(m_cacheSizeMB) << 20);
+    if (!stackJson.isEmpty())
+        fileList += OpenStack::scriptOf(stackJson);
     files::writeTextFile(fileList, m_instanceFolder + QStringLiteral("liste.js"), false);
     const QString pageKey = languageCode() + QChar(0) + localeIni() + QChar(0) + m_instanceFolder;
     m_displayDicomTags = toVBool(tagsInFront);
@@ -176,7 +179,7 @@ bool KestDicomViewAX::loadProcedure(const QString& path, const QStringList& seri
     m_awaitingPage = true;
     m_imageStale = false;
     m_tagsPage = tagsInFront ? TagsPage::Current : TagsPage::Due;
-    showInImagePage(name, pageKey);
+    showInImagePage(name, stackJson, pageKey);
     if (tagsInFront)
         m_tags->navigateToFile(m_instanceFolder + QStringLiteral("KDVAX_TAGS.html"));
     layout();
@@ -189,7 +192,8 @@ bool KestDicomViewAX::loadProcedure(const QString& path, const QStringList& seri
 // of everything of the file it showed. A page filled for another language or
 // locale, one that failed to show its file, or one whose renderer ended is
 // navigated afresh.
-void KestDicomViewAX::showInImagePage(const QString& workingCopyName, const QString& pageKey) {
+void KestDicomViewAX::showInImagePage(const QString& workingCopyName, const QString& stackJson,
+                                      const QString& pageKey) {
     const bool inPlace = !m_reusablePageKey.isEmpty() && m_reusablePageKey == pageKey;
     m_reusablePageKey.clear();
     m_imagePageKey = pageKey;
@@ -198,10 +202,8 @@ void KestDicomViewAX::showInImagePage(const QString& workingCopyName, const QStr
         return;
     }
     forgetShownImage();
-    const QString stack =
-        m_stack.isSingleImage() ? QString() : m_stack.pageJson(qint64(m_cacheSizeMB) << 20);
     m_image->runJsAsync(QStringLiteral("loadInPlace"),
-                        {text(pageassets::fileListJson(workingCopyName)), text(stack)});
+                        {text(pageassets::fileListJson(workingCopyName)), text(stackJson)});
 }
 
 // What the viewer knew of the image shown goes with it: a navigation of the
